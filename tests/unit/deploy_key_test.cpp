@@ -1,0 +1,180 @@
+// Key generation with the real ssh-keygen and rotation against the fake gh, in process: the
+// temporary files carry this test process's id, so planted files can be put where they go.
+#include "secrets/deploy_key.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace tarnwick;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch TMPDIR plus a gh log and scenario, with PATH leading to the fake gh.
+class DeployKeyEnv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = "/tmp/tarnwick-dk-XXXXXX";
+        root_ = ::mkdtemp(tmpl.data());
+        for (const char* sub : {"tmp", "log", "scenario", "elsewhere"})
+            fs::create_directory(root_ / sub);
+        save("TMPDIR");
+        save("PATH");
+        save("FAKE_GH_LOG");
+        save("FAKE_GH_SCENARIO");
+        ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        const std::string path =
+            std::string(TARNWICK_FAKES_DIR) + ":" + saved_["PATH"].value_or("/usr/bin:/bin");
+        ::setenv("PATH", path.c_str(), 1);
+        ::setenv("FAKE_GH_LOG", (root_ / "log").c_str(), 1);
+        ::setenv("FAKE_GH_SCENARIO", (root_ / "scenario").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        fs::remove_all(root_);
+    }
+    void save(const std::string& name) {
+        const char* v = std::getenv(name.c_str());
+        saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    void scenario(const std::string& file, const std::string& text) {
+        std::ofstream(root_ / "scenario" / file, std::ios::binary) << text;
+    }
+    std::vector<std::string> calls() {
+        std::vector<std::string> out;
+        for (int i = 0;; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%03d.args", i);
+            if (!fs::exists(root_ / "log" / name)) break;
+            out.push_back(slurp(root_ / "log" / name));
+        }
+        return out;
+    }
+    std::vector<std::string> tmp_entries() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(root_ / "tmp"))
+            out.push_back(e.path().filename());
+        return out;
+    }
+    fs::path tmp(const std::string& stem) {
+        return root_ / "tmp" / (stem + std::to_string(::getpid()));
+    }
+
+    fs::path root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace
+
+TEST(DeployKeyTitle, IsTheNameThenTheFixedSuffix) {
+    EXPECT_EQ(deploy_key_title("mytool"), "mytool release (CI push)");
+}
+
+TEST_F(DeployKeyEnv, GeneratesAnEd25519PairAndLeavesNoKeyFile) {
+    // Stale files from an earlier run with the same process id must not stop ssh-keygen.
+    std::ofstream(tmp("tarnwick-key-")) << "stale private";
+    std::ofstream(tmp("tarnwick-key-").string() + ".pub") << "stale public";
+    auto pair = generate_key_pair("demo release (CI push)");
+    ASSERT_TRUE(pair.ok()) << pair.error().message();
+    EXPECT_EQ(pair->private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
+    EXPECT_EQ(pair->private_key.back(), '\n');
+    EXPECT_EQ(pair->public_key.rfind("ssh-ed25519 ", 0), 0u);
+    EXPECT_NE(pair->public_key.find(" demo release (CI push)\n"), std::string::npos);
+    EXPECT_TRUE(tmp_entries().empty());
+}
+
+TEST_F(DeployKeyEnv, RotationDeletesEveryExactTitleMatchInOrderThenAdds) {
+    scenario(
+        "repo_deploy-key_list.stdout",
+        R"j([{"id":11,"title":"t release (CI push)"},{"id":12,"title":"T release (ci push)"},)j"
+        R"j({"id":-13,"title":"t release (CI push)"}])j");
+    auto rotated =
+        rotate_deploy_key("o/homebrew-tap", "t release (CI push)", "ssh-ed25519 AAAA t\n");
+    ASSERT_TRUE(rotated.ok()) << rotated.error().message();
+    EXPECT_TRUE(rotated.value());
+    const std::string upload = tmp("tarnwick-pub-").string() + ".pub";
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{
+                  "repo\ndeploy-key\nlist\n-R\no/homebrew-tap\n--json\nid,title\n",
+                  "repo\ndeploy-key\ndelete\n11\n-R\no/homebrew-tap\n",
+                  "repo\ndeploy-key\ndelete\n-13\n-R\no/homebrew-tap\n",
+                  "repo\ndeploy-key\nadd\n" + upload +
+                      "\n-R\no/homebrew-tap\n--allow-write\n--title\nt release (CI push)\n"}));
+    EXPECT_EQ(slurp(root_ / "log" / "003.file"), "ssh-ed25519 AAAA t\n");
+    EXPECT_TRUE(tmp_entries().empty());
+}
+
+TEST_F(DeployKeyEnv, NoMatchingKeyMeansNoDeleteAndFalse) {
+    scenario("repo_deploy-key_list.stdout", "[]\n");
+    auto rotated = rotate_deploy_key("o/tap", "t release (CI push)", "pub\n");
+    ASSERT_TRUE(rotated.ok()) << rotated.error().message();
+    EXPECT_FALSE(rotated.value());
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[1].rfind("repo\ndeploy-key\nadd\n", 0), 0u);
+}
+
+TEST_F(DeployKeyEnv, APlantedSymlinkIsNeverWrittenThrough) {
+    const fs::path victim = root_ / "elsewhere" / "victim";
+    const fs::path missing = root_ / "elsewhere" / "created-through-link";
+    std::ofstream(victim) << "original";
+    const std::string upload = tmp("tarnwick-pub-").string() + ".pub";
+    for (const fs::path& target : {victim, missing}) {
+        fs::create_symlink(target, upload);
+        auto rotated = rotate_deploy_key("o/tap", "t", "PUBLIC KEY\n");
+        ASSERT_TRUE(rotated.ok()) << rotated.error().message();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(upload)));
+    }
+    EXPECT_EQ(slurp(victim), "original");
+    EXPECT_FALSE(fs::exists(missing));
+    // What gh received is this run's key, from a file of our own.
+    EXPECT_EQ(slurp(root_ / "log" / "001.file"), "PUBLIC KEY\n");
+    EXPECT_EQ(slurp(root_ / "log" / "003.file"), "PUBLIC KEY\n");
+}
+
+TEST_F(DeployKeyEnv, AnUploadFileThatCannotBeCreatedIsAnIoError) {
+    const std::string upload = tmp("tarnwick-pub-").string() + ".pub";
+    fs::create_directory(upload);
+    auto rotated = rotate_deploy_key("o/tap", "t", "pub\n");
+    ASSERT_FALSE(rotated.ok());
+    EXPECT_EQ(rotated.error().kind(), "io");
+    EXPECT_EQ(rotated.error().message(), "File exists (os error 17)");
+    EXPECT_EQ(calls().size(), 1u);  // listed, never added
+
+    ::setenv("TMPDIR", (root_ / "no-such-dir").c_str(), 1);
+    rotated = rotate_deploy_key("o/tap", "t", "pub\n");
+    ASSERT_FALSE(rotated.ok());
+    EXPECT_EQ(rotated.error().message(), "No such file or directory (os error 2)");
+}
+
+TEST_F(DeployKeyEnv, ListingFaultsBecomeGhErrors) {
+    scenario("repo_deploy-key_list.1.stdout", R"([{"id":1}])");
+    scenario("repo_deploy-key_list.2.exit", "1");
+    scenario("repo_deploy-key_list.2.stderr", "HTTP 404: Not Found\n");
+    auto first = rotate_deploy_key("o/tap", "t", "pub\n");
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error().kind(), "backend");
+    EXPECT_EQ(first.error().message(),
+              "gh: parsing deploy-key list: missing field `title` at line 1 column 9");
+    auto second = rotate_deploy_key("o/tap", "t", "pub\n");
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().message(), "gh: HTTP 404: Not Found");
+    EXPECT_EQ(calls().size(), 2u);
+}
