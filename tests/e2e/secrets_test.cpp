@@ -74,25 +74,27 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
               "  set: CARGO_REGISTRY_TOKEN, HOMEBREW_TAP_DEPLOY_KEY, PYPI_API_TOKEN\n");
     EXPECT_EQ(first.err, "");
     const auto calls = w.calls();
-    ASSERT_EQ(calls.size(), 7u);
-    const std::string upload = w.tmp.path() + "/tarnwick-pub-";
+    ASSERT_EQ(calls.size(), 8u);
+    // The upload file sits in this run's private key directory under TMPDIR.
+    const std::string upload = w.tmp.path() + "/tarnwick-key-";
     EXPECT_EQ(calls[0], "auth status");
     EXPECT_EQ(calls[1], "repo view owner/tool --json name");
-    EXPECT_EQ(calls[2], "secret set CARGO_REGISTRY_TOKEN -R owner/tool");
-    EXPECT_EQ(calls[3], "repo deploy-key list -R owner/homebrew-tap --json id,title");
-    EXPECT_EQ(calls[4].rfind("repo deploy-key add " + upload, 0), 0u) << calls[4];
-    EXPECT_NE(calls[4].find(".pub -R owner/homebrew-tap --allow-write --title tool release (CI "
-                            "push)"),
+    EXPECT_EQ(calls[2], "repo view owner/homebrew-tap --json name");
+    EXPECT_EQ(calls[3], "secret set CARGO_REGISTRY_TOKEN -R owner/tool");
+    EXPECT_EQ(calls[4], "repo deploy-key list -R owner/homebrew-tap --json id,title");
+    EXPECT_EQ(calls[5].rfind("repo deploy-key add " + upload, 0), 0u) << calls[5];
+    EXPECT_NE(calls[5].find("/upload.pub -R owner/homebrew-tap --allow-write --title tool release "
+                            "(CI push)"),
               std::string::npos)
-        << calls[4];
-    EXPECT_EQ(calls[5], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
-    EXPECT_EQ(calls[6], "secret set PYPI_API_TOKEN -R owner/tool");
+        << calls[5];
+    EXPECT_EQ(calls[6], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
+    EXPECT_EQ(calls[7], "secret set PYPI_API_TOKEN -R owner/tool");
     // Values travel trimmed on stdin; the key pair is a real one whose halves belong together.
-    EXPECT_EQ(w.stdin_of(2), "crates-1");
-    EXPECT_EQ(w.stdin_of(6), "pypi-1");
-    for (std::size_t i : {0, 1, 3, 4}) EXPECT_EQ(w.stdin_of(i), "") << i;
-    const std::string private_key = w.stdin_of(5);
-    const std::string public_key = read_file(w.log_file(4, "file"));
+    EXPECT_EQ(w.stdin_of(3), "crates-1");
+    EXPECT_EQ(w.stdin_of(7), "pypi-1");
+    for (std::size_t i : {0, 1, 2, 4, 5}) EXPECT_EQ(w.stdin_of(i), "") << i;
+    const std::string private_key = w.stdin_of(6);
+    const std::string public_key = read_file(w.log_file(5, "file"));
     EXPECT_EQ(private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
     EXPECT_EQ(private_key.back(), '\n');
     EXPECT_EQ(public_key.rfind("ssh-ed25519 ", 0), 0u);
@@ -118,9 +120,9 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
                   "\"}],\"notes\":[\"rotated existing deploy key "
                   "tool release (CI push) on owner/homebrew-tap\"]}\n");
     const auto all = w.calls();
-    ASSERT_EQ(all.size(), 7u + 7u);
-    EXPECT_EQ(all[11], "repo deploy-key delete 4242 -R owner/homebrew-tap");
-    EXPECT_NE(w.stdin_of(13), private_key) << "every run makes a fresh key";
+    ASSERT_EQ(all.size(), 8u + 8u);
+    EXPECT_EQ(all[13], "repo deploy-key delete 4242 -R owner/homebrew-tap");
+    EXPECT_NE(w.stdin_of(15), private_key) << "every run makes a fresh key";
     EXPECT_TRUE(w.key_files_left().empty());
 }
 
@@ -139,13 +141,14 @@ TEST(SecretsBootstrap, RotationDeletesExactlyTheMatchingKeysInListOrder) {
                   kCargoReason + "\n  skipped PYPI_API_TOKEN: " + kPypiReason +
                   "\n  note: rotated existing deploy key cli release (CI push) on tapname\n");
     const auto calls = w.calls();
-    ASSERT_EQ(calls.size(), 7u);
+    ASSERT_EQ(calls.size(), 8u);
     EXPECT_EQ(calls[1], "repo view ignored/cli --json name");
-    EXPECT_EQ(calls[2], "repo deploy-key list -R tapname --json id,title");
-    EXPECT_EQ(calls[3], "repo deploy-key delete -5 -R tapname");
-    EXPECT_EQ(calls[4], "repo deploy-key delete 9223372036854775807 -R tapname");
-    EXPECT_EQ(calls[5].rfind("repo deploy-key add ", 0), 0u);
-    EXPECT_EQ(calls[6], "secret set HOMEBREW_TAP_DEPLOY_KEY -R ignored/cli");
+    EXPECT_EQ(calls[2], "repo view tapname --json name");
+    EXPECT_EQ(calls[3], "repo deploy-key list -R tapname --json id,title");
+    EXPECT_EQ(calls[4], "repo deploy-key delete -5 -R tapname");
+    EXPECT_EQ(calls[5], "repo deploy-key delete 9223372036854775807 -R tapname");
+    EXPECT_EQ(calls[6].rfind("repo deploy-key add ", 0), 0u);
+    EXPECT_EQ(calls[7], "secret set HOMEBREW_TAP_DEPLOY_KEY -R ignored/cli");
 }
 
 TEST(SecretsVerify, ReportsPresenceInListOrderAndNeverTouchesTheTapOrStdin) {

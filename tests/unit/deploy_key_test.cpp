@@ -1,5 +1,5 @@
-// Key generation with the real ssh-keygen and rotation against the fake gh, in process: the
-// temporary files carry this test process's id, so planted files can be put where they go.
+// The key directory, key generation with the real ssh-keygen and rotation against the fake gh,
+// in process. Files planted at names derived from this process's id must stay untouched.
 #include "secrets/deploy_key.hpp"
 
 #include <gtest/gtest.h>
@@ -88,16 +88,65 @@ TEST(DeployKeyTitle, IsTheNameThenTheFixedSuffix) {
     EXPECT_EQ(deploy_key_title("mytool"), "mytool release (CI push)");
 }
 
+TEST_F(DeployKeyEnv, KeyDirectoryIsPrivateFreshAndGoneWithItsContents) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> tmpdir;
+        std::string expected_parent;
+    };
+    const std::string raw = (root_ / "tmp" / "t\xff\xfe").string();
+    fs::create_directory(raw);
+    const std::vector<Case> cases = {
+        {"TMPDIR set", (root_ / "tmp").string(), (root_ / "tmp").string()},
+        {"trailing slash", (root_ / "tmp").string() + "/", (root_ / "tmp").string()},
+        {"not UTF-8", raw, raw},
+        {"empty", "", "/tmp"},
+        {"unset", std::nullopt, "/tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tmpdir)
+            ::setenv("TMPDIR", c.tmpdir->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        auto dir = KeyDirectory::create();
+        ASSERT_TRUE(dir.ok()) << dir.error().message();
+        const std::string path = dir.value()->path();
+        EXPECT_EQ(fs::path(path).parent_path().string(), c.expected_parent);
+        EXPECT_EQ(fs::path(path).filename().string().rfind("tarnwick-key-", 0), 0u);
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(fs::path(dir.value()->private_key_path()).parent_path().string(), path);
+        EXPECT_EQ(fs::path(dir.value()->upload_path()).parent_path().string(), path);
+        // Whatever a child left behind goes with the directory.
+        std::ofstream(dir.value()->private_key_path()) << "key";
+        fs::create_directory(path + "/extra");
+        std::ofstream(path + "/extra/file") << "x";
+        dir.value().reset();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    }
+    fs::remove(raw);
+    ::setenv("TMPDIR", (root_ / "no-such-dir").c_str(), 1);
+    auto missing = KeyDirectory::create();
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind(), "io");
+    EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+}
+
 TEST_F(DeployKeyEnv, GeneratesAnEd25519PairAndLeavesNoKeyFile) {
-    // Stale files from an earlier run with the same process id must not stop ssh-keygen.
-    std::ofstream(tmp("tarnwick-key-")) << "stale private";
-    std::ofstream(tmp("tarnwick-key-").string() + ".pub") << "stale public";
-    auto pair = generate_key_pair("demo release (CI push)");
+    auto dir = KeyDirectory::create();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    auto pair = generate_key_pair(*dir.value(), "demo release (CI push)");
     ASSERT_TRUE(pair.ok()) << pair.error().message();
     EXPECT_EQ(pair->private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
     EXPECT_EQ(pair->private_key.back(), '\n');
     EXPECT_EQ(pair->public_key.rfind("ssh-ed25519 ", 0), 0u);
     EXPECT_NE(pair->public_key.find(" demo release (CI push)\n"), std::string::npos);
+    // The key files are gone as soon as they were read; the directory goes with its owner.
+    EXPECT_TRUE(fs::is_empty(dir.value()->path()));
+    dir.value().reset();
     EXPECT_TRUE(tmp_entries().empty());
 }
 
@@ -106,11 +155,13 @@ TEST_F(DeployKeyEnv, RotationDeletesEveryExactTitleMatchInOrderThenAdds) {
         "repo_deploy-key_list.stdout",
         R"j([{"id":11,"title":"t release (CI push)"},{"id":12,"title":"T release (ci push)"},)j"
         R"j({"id":-13,"title":"t release (CI push)"}])j");
-    auto rotated =
-        rotate_deploy_key("o/homebrew-tap", "t release (CI push)", "ssh-ed25519 AAAA t\n");
+    auto dir = KeyDirectory::create();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    auto rotated = rotate_deploy_key(*dir.value(), "o/homebrew-tap", "t release (CI push)",
+                                     "ssh-ed25519 AAAA t\n");
     ASSERT_TRUE(rotated.ok()) << rotated.error().message();
     EXPECT_TRUE(rotated.value());
-    const std::string upload = tmp("tarnwick-pub-").string() + ".pub";
+    const std::string upload = dir.value()->upload_path();
     EXPECT_EQ(calls(),
               (std::vector<std::string>{
                   "repo\ndeploy-key\nlist\n-R\no/homebrew-tap\n--json\nid,title\n",
@@ -119,61 +170,69 @@ TEST_F(DeployKeyEnv, RotationDeletesEveryExactTitleMatchInOrderThenAdds) {
                   "repo\ndeploy-key\nadd\n" + upload +
                       "\n-R\no/homebrew-tap\n--allow-write\n--title\nt release (CI push)\n"}));
     EXPECT_EQ(slurp(root_ / "log" / "003.file"), "ssh-ed25519 AAAA t\n");
-    EXPECT_TRUE(tmp_entries().empty());
+    EXPECT_TRUE(fs::is_empty(dir.value()->path()));
 }
 
 TEST_F(DeployKeyEnv, NoMatchingKeyMeansNoDeleteAndFalse) {
     scenario("repo_deploy-key_list.stdout", "[]\n");
-    auto rotated = rotate_deploy_key("o/tap", "t release (CI push)", "pub\n");
+    auto dir = KeyDirectory::create();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    auto rotated = rotate_deploy_key(*dir.value(), "o/tap", "t release (CI push)", "pub\n");
     ASSERT_TRUE(rotated.ok()) << rotated.error().message();
     EXPECT_FALSE(rotated.value());
     ASSERT_EQ(calls().size(), 2u);
     EXPECT_EQ(calls()[1].rfind("repo\ndeploy-key\nadd\n", 0), 0u);
 }
 
-TEST_F(DeployKeyEnv, APlantedSymlinkIsNeverWrittenThrough) {
+TEST_F(DeployKeyEnv, SymlinksPlantedAtPredictableNamesAreNeverWrittenThrough) {
     const fs::path victim = root_ / "elsewhere" / "victim";
     const fs::path missing = root_ / "elsewhere" / "created-through-link";
     std::ofstream(victim) << "original";
-    const std::string upload = tmp("tarnwick-pub-").string() + ".pub";
-    for (const fs::path& target : {victim, missing}) {
-        fs::create_symlink(target, upload);
-        auto rotated = rotate_deploy_key("o/tap", "t", "PUBLIC KEY\n");
-        ASSERT_TRUE(rotated.ok()) << rotated.error().message();
-        EXPECT_FALSE(fs::exists(fs::symlink_status(upload)));
-    }
+    // The names an attacker could guess: the old per-process names in TMPDIR.
+    const std::vector<std::pair<fs::path, fs::path>> planted = {
+        {tmp("tarnwick-key-"), victim},
+        {tmp("tarnwick-key-").string() + ".pub", missing},
+        {tmp("tarnwick-pub-").string() + ".pub", victim},
+    };
+    for (const auto& [link, target] : planted) fs::create_symlink(target, link);
+    auto dir = KeyDirectory::create();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    auto pair = generate_key_pair(*dir.value(), "t");
+    ASSERT_TRUE(pair.ok()) << pair.error().message();
+    auto rotated = rotate_deploy_key(*dir.value(), "o/tap", "t", pair->public_key);
+    ASSERT_TRUE(rotated.ok()) << rotated.error().message();
+    dir.value().reset();
     EXPECT_EQ(slurp(victim), "original");
     EXPECT_FALSE(fs::exists(missing));
+    for (const auto& [link, target] : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
     // What gh received is this run's key, from a file of our own.
-    EXPECT_EQ(slurp(root_ / "log" / "001.file"), "PUBLIC KEY\n");
-    EXPECT_EQ(slurp(root_ / "log" / "003.file"), "PUBLIC KEY\n");
+    EXPECT_EQ(slurp(root_ / "log" / "001.file"), pair->public_key);
+    EXPECT_EQ(tmp_entries().size(), planted.size());
 }
 
 TEST_F(DeployKeyEnv, AnUploadFileThatCannotBeCreatedIsAnIoError) {
-    const std::string upload = tmp("tarnwick-pub-").string() + ".pub";
-    fs::create_directory(upload);
-    auto rotated = rotate_deploy_key("o/tap", "t", "pub\n");
+    auto dir = KeyDirectory::create();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    fs::create_directory(dir.value()->upload_path());
+    auto rotated = rotate_deploy_key(*dir.value(), "o/tap", "t", "pub\n");
     ASSERT_FALSE(rotated.ok());
     EXPECT_EQ(rotated.error().kind(), "io");
     EXPECT_EQ(rotated.error().message(), "File exists (os error 17)");
     EXPECT_EQ(calls().size(), 1u);  // listed, never added
-
-    ::setenv("TMPDIR", (root_ / "no-such-dir").c_str(), 1);
-    rotated = rotate_deploy_key("o/tap", "t", "pub\n");
-    ASSERT_FALSE(rotated.ok());
-    EXPECT_EQ(rotated.error().message(), "No such file or directory (os error 2)");
 }
 
 TEST_F(DeployKeyEnv, ListingFaultsBecomeGhErrors) {
     scenario("repo_deploy-key_list.1.stdout", R"([{"id":1}])");
     scenario("repo_deploy-key_list.2.exit", "1");
     scenario("repo_deploy-key_list.2.stderr", "HTTP 404: Not Found\n");
-    auto first = rotate_deploy_key("o/tap", "t", "pub\n");
+    auto dir = KeyDirectory::create();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    auto first = rotate_deploy_key(*dir.value(), "o/tap", "t", "pub\n");
     ASSERT_FALSE(first.ok());
     EXPECT_EQ(first.error().kind(), "backend");
     EXPECT_EQ(first.error().message(),
               "gh: parsing deploy-key list: missing field `title` at line 1 column 9");
-    auto second = rotate_deploy_key("o/tap", "t", "pub\n");
+    auto second = rotate_deploy_key(*dir.value(), "o/tap", "t", "pub\n");
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error().message(), "gh: HTTP 404: Not Found");
     EXPECT_EQ(calls().size(), 2u);
