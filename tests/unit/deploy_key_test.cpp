@@ -76,7 +76,7 @@ TEST_F(DeployKeyEnv, GeneratesAnEd25519PairAndLeavesNoKeyFile) {
     auto pair = generate_key_pair("demo release (CI push)");
     ASSERT_TRUE(pair.ok()) << pair.error().message();
     EXPECT_EQ(pair->private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
-    EXPECT_EQ(pair->private_key.back(), '\n');
+    EXPECT_TRUE(pair->private_key.ends_with('\n'));
     EXPECT_EQ(pair->public_key.rfind("ssh-ed25519 ", 0), 0u);
     EXPECT_NE(pair->public_key.find(" demo release (CI push)\n"), std::string::npos);
     EXPECT_TRUE(tmp_entries().empty());
