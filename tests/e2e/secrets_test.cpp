@@ -96,11 +96,11 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
     const std::string private_key = w.stdin_of(6);
     const std::string public_key = read_file(w.log_file(5, "file"));
     EXPECT_EQ(private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
-    EXPECT_EQ(private_key.back(), '\n');
+    EXPECT_TRUE(private_key.ends_with('\n'));
     EXPECT_EQ(public_key.rfind("ssh-ed25519 ", 0), 0u);
     EXPECT_NE(public_key.find(" tool release (CI push)\n"), std::string::npos);
     write_file(w.home / "id", private_key);
-    ::chmod((w.home / "id").c_str(), 0600);
+    ASSERT_EQ(::chmod((w.home / "id").c_str(), 0600), 0);
     auto derived =
         run_program("ssh-keygen", {"-y", "-f", w.home / "id"}, default_env(w.home.path()), {});
     EXPECT_EQ(derived.out.substr(0, 80), public_key.substr(0, 80));

@@ -9,54 +9,39 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "secrets/key_directory.hpp"
+#include "support/files.hpp"
+#include "support/scoped_env.hpp"
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string search_path() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "/usr/bin:/bin";
 }
 
 // A scratch TMPDIR plus a gh log and scenario, with PATH leading to the fake gh.
 class DeployKeyEnv : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = "/tmp/tarnwick-dk-XXXXXX";
-        root_ = ::mkdtemp(tmpl.data());
+    DeployKeyEnv()
+        : root_(scratch_.path()),
+          env_({{"TMPDIR", (root_ / "tmp").string()},
+                {"PATH", std::string(TARNWICK_FAKES_DIR) + ":" + search_path()},
+                {"FAKE_GH_LOG", (root_ / "log").string()},
+                {"FAKE_GH_SCENARIO", (root_ / "scenario").string()}}) {
         for (const char* sub : {"tmp", "log", "scenario", "elsewhere"})
             fs::create_directory(root_ / sub);
-        save("TMPDIR");
-        save("PATH");
-        save("FAKE_GH_LOG");
-        save("FAKE_GH_SCENARIO");
-        ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-        const std::string path =
-            std::string(TARNWICK_FAKES_DIR) + ":" + saved_["PATH"].value_or("/usr/bin:/bin");
-        ::setenv("PATH", path.c_str(), 1);
-        ::setenv("FAKE_GH_LOG", (root_ / "log").c_str(), 1);
-        ::setenv("FAKE_GH_SCENARIO", (root_ / "scenario").c_str(), 1);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        fs::remove_all(root_);
-    }
-    void save(const std::string& name) {
-        const char* v = std::getenv(name.c_str());
-        saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
     }
     void scenario(const std::string& file, const std::string& text) {
-        std::ofstream(root_ / "scenario" / file, std::ios::binary) << text;
+        write_file(root_ / "scenario" / file, text);
     }
     std::vector<std::string> calls() {
         std::vector<std::string> out;
@@ -64,7 +49,7 @@ protected:
             char name[16];
             std::snprintf(name, sizeof name, "%03d.args", i);
             if (!fs::exists(root_ / "log" / name)) break;
-            out.push_back(slurp(root_ / "log" / name));
+            out.push_back(read_file(root_ / "log" / name));
         }
         return out;
     }
@@ -78,8 +63,9 @@ protected:
         return root_ / "tmp" / (stem + std::to_string(::getpid()));
     }
 
+    TempDir scratch_;
     fs::path root_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    ScopedEnv env_;
 };
 
 }  // namespace
@@ -141,7 +127,7 @@ TEST_F(DeployKeyEnv, GeneratesAnEd25519PairAndLeavesNoKeyFile) {
     auto pair = generate_key_pair(*dir.value(), "demo release (CI push)");
     ASSERT_TRUE(pair.ok()) << pair.error().message();
     EXPECT_EQ(pair->private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
-    EXPECT_EQ(pair->private_key.back(), '\n');
+    EXPECT_TRUE(pair->private_key.ends_with('\n'));
     EXPECT_EQ(pair->public_key.rfind("ssh-ed25519 ", 0), 0u);
     EXPECT_NE(pair->public_key.find(" demo release (CI push)\n"), std::string::npos);
     // The key files are gone as soon as they were read; the directory goes with its owner.
@@ -169,7 +155,7 @@ TEST_F(DeployKeyEnv, RotationDeletesEveryExactTitleMatchInOrderThenAdds) {
                   "repo\ndeploy-key\ndelete\n-13\n-R\no/homebrew-tap\n",
                   "repo\ndeploy-key\nadd\n" + upload +
                       "\n-R\no/homebrew-tap\n--allow-write\n--title\nt release (CI push)\n"}));
-    EXPECT_EQ(slurp(root_ / "log" / "003.file"), "ssh-ed25519 AAAA t\n");
+    EXPECT_EQ(read_file(root_ / "log" / "003.file"), "ssh-ed25519 AAAA t\n");
     EXPECT_TRUE(fs::is_empty(dir.value()->path()));
 }
 
@@ -202,11 +188,11 @@ TEST_F(DeployKeyEnv, SymlinksPlantedAtPredictableNamesAreNeverWrittenThrough) {
     auto rotated = rotate_deploy_key(*dir.value(), "o/tap", "t", pair->public_key);
     ASSERT_TRUE(rotated.ok()) << rotated.error().message();
     dir.value().reset();
-    EXPECT_EQ(slurp(victim), "original");
+    EXPECT_EQ(read_file(victim), "original");
     EXPECT_FALSE(fs::exists(missing));
     for (const auto& [link, target] : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
     // What gh received is this run's key, from a file of our own.
-    EXPECT_EQ(slurp(root_ / "log" / "001.file"), pair->public_key);
+    EXPECT_EQ(read_file(root_ / "log" / "001.file"), pair->public_key);
     EXPECT_EQ(tmp_entries().size(), planted.size());
 }
 
