@@ -74,7 +74,7 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
               "  set: CARGO_REGISTRY_TOKEN, HOMEBREW_TAP_DEPLOY_KEY, PYPI_API_TOKEN\n");
     EXPECT_EQ(first.err, "");
     const auto calls = w.calls();
-    ASSERT_EQ(calls.size(), 8u);
+    ASSERT_EQ(calls.size(), 9u);
     // The upload file sits in this run's private key directory under TMPDIR.
     const std::string upload = w.tmp.path() + "/tarnwick-key-";
     EXPECT_EQ(calls[0], "auth status");
@@ -88,11 +88,12 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
               std::string::npos)
         << calls[5];
     EXPECT_EQ(calls[6], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
-    EXPECT_EQ(calls[7], "secret set PYPI_API_TOKEN -R owner/tool");
+    EXPECT_EQ(calls[7], "repo deploy-key list -R owner/homebrew-tap --json id,title,key");
+    EXPECT_EQ(calls[8], "secret set PYPI_API_TOKEN -R owner/tool");
     // Values travel trimmed on stdin; the key pair is a real one whose halves belong together.
     EXPECT_EQ(w.stdin_of(3), "crates-1");
-    EXPECT_EQ(w.stdin_of(7), "pypi-1");
-    for (std::size_t i : {0, 1, 2, 4, 5}) EXPECT_EQ(w.stdin_of(i), "") << i;
+    EXPECT_EQ(w.stdin_of(8), "pypi-1");
+    for (std::size_t i : {0, 1, 2, 4, 5, 7}) EXPECT_EQ(w.stdin_of(i), "") << i;
     const std::string private_key = w.stdin_of(6);
     const std::string public_key = read_file(w.log_file(5, "file"));
     EXPECT_EQ(private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
@@ -106,9 +107,8 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
     EXPECT_EQ(derived.out.substr(0, 80), public_key.substr(0, 80));
     EXPECT_TRUE(w.key_files_left().empty());
 
-    // The second run finds the key the first one added and replaces it.
-    w.answer("repo_deploy-key_list.2.stdout",
-             "[{\"id\":4242,\"title\":\"tool release (CI push)\",\"read_only\":false}]\n");
+    // The second run finds the key the first one added (id 101 on the fake's GitHub), adds
+    // its own, and only then deletes the first.
     auto second =
         w.run({"secrets", "owner/tool", "-o", "json"}, {{"CARGO_REGISTRY_TOKEN", "crates-1"}});
     ASSERT_EQ(second.exit_code, 0) << second.err;
@@ -120,35 +120,45 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
                   "\"}],\"notes\":[\"rotated existing deploy key "
                   "tool release (CI push) on owner/homebrew-tap\"]}\n");
     const auto all = w.calls();
-    ASSERT_EQ(all.size(), 8u + 8u);
-    EXPECT_EQ(all[13], "repo deploy-key delete 4242 -R owner/homebrew-tap");
-    EXPECT_NE(w.stdin_of(15), private_key) << "every run makes a fresh key";
+    ASSERT_EQ(all.size(), 9u + 9u);
+    EXPECT_EQ(all[14].rfind("repo deploy-key add ", 0), 0u) << all[14];
+    EXPECT_EQ(all[15], "repo deploy-key delete 101 -R owner/homebrew-tap");
+    EXPECT_EQ(all[16], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
+    EXPECT_NE(w.stdin_of(16), private_key) << "every run makes a fresh key";
+    // The tap holds exactly the key whose private half is stored.
+    const std::string second_public = read_file(w.log_file(14, "file"));
+    EXPECT_EQ(w.registered_keys("owner/homebrew-tap"),
+              std::vector<std::string>{second_public.substr(0, second_public.find('\n'))});
     EXPECT_TRUE(w.key_files_left().empty());
 }
 
-TEST(SecretsBootstrap, RotationDeletesExactlyTheMatchingKeysInListOrder) {
+TEST(SecretsBootstrap, RotationDeletesExactlyTheMatchingKeysInListOrderAfterTheAdd) {
     SecretsWorld w;
-    w.answer("repo_deploy-key_list.stdout",
-             "[{\"id\":-5,\"title\":\"cli release (CI push)\"},"
-             "{\"id\":6,\"title\":\"CLI release (CI push)\"},"
-             "{\"id\":7,\"title\":\"other release (CI push)\"},"
-             "{\"id\":9223372036854775807,\"title\":\"cli release (CI push)\"}]");
-    auto r = w.run({"secrets", "cli", "--owner", "ignored", "--tap", "tapname", "-o", "text"});
+    w.seed_key("me/formulae", 5, "cli release (CI push)");
+    w.seed_key("me/formulae", 6, "CLI release (CI push)");
+    w.seed_key("me/formulae", 7, "other release (CI push)");
+    w.seed_key("me/formulae", 9, "cli release (CI push)");
+    auto r = w.run({"secrets", "cli", "--owner", "ignored", "--tap", "me/formulae", "-o", "text"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out,
               "Secrets on ignored/cli\n  set: HOMEBREW_TAP_DEPLOY_KEY\n"
               "  skipped CARGO_REGISTRY_TOKEN: " +
                   kCargoReason + "\n  skipped PYPI_API_TOKEN: " + kPypiReason +
-                  "\n  note: rotated existing deploy key cli release (CI push) on tapname\n");
+                  "\n  note: rotated existing deploy key cli release (CI push) on me/formulae"
+                  "\n  note: set variable HOMEBREW_TAP to me/formulae\n");
     const auto calls = w.calls();
-    ASSERT_EQ(calls.size(), 8u);
+    ASSERT_EQ(calls.size(), 10u);
     EXPECT_EQ(calls[1], "repo view ignored/cli --json name");
-    EXPECT_EQ(calls[2], "repo view tapname --json name");
-    EXPECT_EQ(calls[3], "repo deploy-key list -R tapname --json id,title");
-    EXPECT_EQ(calls[4], "repo deploy-key delete -5 -R tapname");
-    EXPECT_EQ(calls[5], "repo deploy-key delete 9223372036854775807 -R tapname");
-    EXPECT_EQ(calls[6].rfind("repo deploy-key add ", 0), 0u);
+    EXPECT_EQ(calls[2], "repo view me/formulae --json name");
+    EXPECT_EQ(calls[3], "repo deploy-key list -R me/formulae --json id,title");
+    EXPECT_EQ(calls[4].rfind("repo deploy-key add ", 0), 0u);
+    EXPECT_EQ(calls[5], "repo deploy-key delete 5 -R me/formulae");
+    EXPECT_EQ(calls[6], "repo deploy-key delete 9 -R me/formulae");
     EXPECT_EQ(calls[7], "secret set HOMEBREW_TAP_DEPLOY_KEY -R ignored/cli");
+    EXPECT_EQ(calls[8], "repo deploy-key list -R me/formulae --json id,title,key");
+    EXPECT_EQ(calls[9], "variable set HOMEBREW_TAP --body me/formulae -R ignored/cli");
+    EXPECT_EQ(read_file(w.store / "variables/ignored%cli/HOMEBREW_TAP"), "me/formulae");
+    EXPECT_EQ(w.registered_keys("me/formulae").size(), 3u);
 }
 
 TEST(SecretsVerify, ReportsPresenceInListOrderAndNeverTouchesTheTapOrStdin) {
