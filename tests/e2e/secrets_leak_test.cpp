@@ -206,9 +206,9 @@ TEST(SecretsLeak, TheKeyDirectoryIsPrivateUnderAnyTmpdirAndGoesAway) {
         EXPECT_TRUE(entries(cwd.path()).empty());
         // The key that was read back is the one ssh-keygen wrote at the raw path.
         const auto calls = w.calls();
-        ASSERT_EQ(calls.size(), 7u);
-        EXPECT_EQ(w.stdin_of(5).rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
-        EXPECT_EQ(read_file(w.log_file(4, "file")).rfind("ssh-ed25519 ", 0), 0u);
+        ASSERT_EQ(calls.size(), 8u);
+        EXPECT_EQ(w.stdin_of(6).rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
+        EXPECT_EQ(read_file(w.log_file(5, "file")).rfind("ssh-ed25519 ", 0), 0u);
         if (!c.empty) {
             EXPECT_EQ(entries(tmpdir), std::vector<std::string>{});
         }
