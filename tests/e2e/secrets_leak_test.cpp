@@ -94,7 +94,7 @@ TEST(SecretsLeak, NoTokenOrPrivateKeyAppearsOutsideGhStdin) {
                                              pypi_env,   uv_env,    pypirc};
     write_file(w.home / ".cargo/credentials.toml", "[registry]\ntoken = \"" + cargo_file + "\"\n");
     write_file(w.home / ".pypirc", "[pypi]\nusername = __token__\npassword = " + pypirc + "\n");
-    w.answer("repo_deploy-key_list.stdout", "[{\"id\":77,\"title\":\"tool release (CI push)\"}]");
+    w.seed_key("owner/homebrew-tap", 77, "tool release (CI push)");
     // The fourth set of the PyPI token fails, so an error envelope is searched too.
     w.answer("secret_set_PYPI_API_TOKEN.4.exit", "1");
     w.answer("secret_set_PYPI_API_TOKEN.4.stderr", "HTTP 500\n");
@@ -206,9 +206,9 @@ TEST(SecretsLeak, TheKeyDirectoryIsPrivateUnderAnyTmpdirAndGoesAway) {
         EXPECT_TRUE(entries(cwd.path()).empty());
         // The key that was read back is the one ssh-keygen wrote at the raw path.
         const auto calls = w.calls();
-        ASSERT_EQ(calls.size(), 6u);
-        EXPECT_EQ(w.stdin_of(5).rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
-        EXPECT_EQ(read_file(w.log_file(4, "file")).rfind("ssh-ed25519 ", 0), 0u);
+        ASSERT_EQ(calls.size(), 8u);
+        EXPECT_EQ(w.stdin_of(6).rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
+        EXPECT_EQ(read_file(w.log_file(5, "file")).rfind("ssh-ed25519 ", 0), 0u);
         if (!c.empty) {
             EXPECT_EQ(entries(tmpdir), std::vector<std::string>{});
         }
@@ -346,4 +346,11 @@ TEST(SecretsLeak, WhatGhSaysBackIsRedactedAndSurvivesAnUnreadValue) {
         EXPECT_EQ(r.err, c.envelope);
         EXPECT_EQ(entries(w.tmp.path()), std::vector<std::string>{});
     }
+    // A token of two lines, of which gh says back only the second.
+    SecretsWorld w;
+    auto r = w.run(
+        {"secrets", "owner/tool", "--pypi-token-stdin"},
+        {{"PATH", with_stand_ins(w)}, {"ECHO_SECRET", "PYPI_API_TOKEN"}, {"ECHO_MODE", "line"}},
+        "pypi-first-LINE-1\npypi-second-LINE-2\n");
+    EXPECT_EQ(r.err, backend_envelope("gh: HTTP 422: bad line [redacted]"));
 }

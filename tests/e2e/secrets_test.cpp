@@ -74,27 +74,29 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
               "  set: CARGO_REGISTRY_TOKEN, HOMEBREW_TAP_DEPLOY_KEY, PYPI_API_TOKEN\n");
     EXPECT_EQ(first.err, "");
     const auto calls = w.calls();
-    ASSERT_EQ(calls.size(), 8u);
+    ASSERT_EQ(calls.size(), 10u);
+    EXPECT_EQ(calls[0], "--version");
     // The upload file sits in this run's private key directory under TMPDIR.
     const std::string upload = w.tmp.path() + "/tarnwick-key-";
-    EXPECT_EQ(calls[0], "auth status");
-    EXPECT_EQ(calls[1], "repo view owner/tool --json name");
-    EXPECT_EQ(calls[2], "repo view owner/homebrew-tap --json name");
-    EXPECT_EQ(calls[3], "secret set CARGO_REGISTRY_TOKEN -R owner/tool");
-    EXPECT_EQ(calls[4], "repo deploy-key list -R owner/homebrew-tap --json id,title");
-    EXPECT_EQ(calls[5].rfind("repo deploy-key add " + upload, 0), 0u) << calls[5];
-    EXPECT_NE(calls[5].find("/upload.pub -R owner/homebrew-tap --allow-write --title tool release "
+    EXPECT_EQ(calls[1], "auth status");
+    EXPECT_EQ(calls[2], "repo view owner/tool --json name");
+    EXPECT_EQ(calls[3], "repo view owner/homebrew-tap --json name");
+    EXPECT_EQ(calls[4], "secret set CARGO_REGISTRY_TOKEN -R owner/tool");
+    EXPECT_EQ(calls[5], "repo deploy-key list -R owner/homebrew-tap --json id,title");
+    EXPECT_EQ(calls[6].rfind("repo deploy-key add " + upload, 0), 0u) << calls[6];
+    EXPECT_NE(calls[6].find("/upload.pub -R owner/homebrew-tap --allow-write --title tool release "
                             "(CI push)"),
               std::string::npos)
-        << calls[5];
-    EXPECT_EQ(calls[6], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
-    EXPECT_EQ(calls[7], "secret set PYPI_API_TOKEN -R owner/tool");
+        << calls[6];
+    EXPECT_EQ(calls[7], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
+    EXPECT_EQ(calls[8], "repo deploy-key list -R owner/homebrew-tap --json id,title,key");
+    EXPECT_EQ(calls[9], "secret set PYPI_API_TOKEN -R owner/tool");
     // Values travel trimmed on stdin; the key pair is a real one whose halves belong together.
-    EXPECT_EQ(w.stdin_of(3), "crates-1");
-    EXPECT_EQ(w.stdin_of(7), "pypi-1");
-    for (std::size_t i : {0, 1, 2, 4, 5}) EXPECT_EQ(w.stdin_of(i), "") << i;
-    const std::string private_key = w.stdin_of(6);
-    const std::string public_key = read_file(w.log_file(5, "file"));
+    EXPECT_EQ(w.stdin_of(4), "crates-1");
+    EXPECT_EQ(w.stdin_of(9), "pypi-1");
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8}) EXPECT_EQ(w.stdin_of(i), "") << i;
+    const std::string private_key = w.stdin_of(7);
+    const std::string public_key = read_file(w.log_file(6, "file"));
     EXPECT_EQ(private_key.rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
     EXPECT_TRUE(private_key.ends_with('\n'));
     EXPECT_EQ(public_key.rfind("ssh-ed25519 ", 0), 0u);
@@ -106,9 +108,8 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
     EXPECT_EQ(derived.out.substr(0, 80), public_key.substr(0, 80));
     EXPECT_TRUE(w.key_files_left().empty());
 
-    // The second run finds the key the first one added and replaces it.
-    w.answer("repo_deploy-key_list.2.stdout",
-             "[{\"id\":4242,\"title\":\"tool release (CI push)\",\"read_only\":false}]\n");
+    // The second run finds the key the first one added (id 101 on the fake's GitHub), adds
+    // its own, and only then deletes the first.
     auto second =
         w.run({"secrets", "owner/tool", "-o", "json"}, {{"CARGO_REGISTRY_TOKEN", "crates-1"}});
     ASSERT_EQ(second.exit_code, 0) << second.err;
@@ -120,35 +121,46 @@ TEST(SecretsBootstrap, RunsTheGhCommandLinesInOrderWithValuesOnStdinOnly) {
                   "\"}],\"notes\":[\"rotated existing deploy key "
                   "tool release (CI push) on owner/homebrew-tap\"]}\n");
     const auto all = w.calls();
-    ASSERT_EQ(all.size(), 8u + 8u);
-    EXPECT_EQ(all[13], "repo deploy-key delete 4242 -R owner/homebrew-tap");
-    EXPECT_NE(w.stdin_of(15), private_key) << "every run makes a fresh key";
+    ASSERT_EQ(all.size(), 10u + 10u);
+    EXPECT_EQ(all[16].rfind("repo deploy-key add ", 0), 0u) << all[16];
+    EXPECT_EQ(all[17], "repo deploy-key delete 101 -R owner/homebrew-tap");
+    EXPECT_EQ(all[18], "secret set HOMEBREW_TAP_DEPLOY_KEY -R owner/tool");
+    EXPECT_NE(w.stdin_of(18), private_key) << "every run makes a fresh key";
+    // The tap holds exactly the key whose private half is stored.
+    const std::string second_public = read_file(w.log_file(16, "file"));
+    EXPECT_EQ(w.registered_keys("owner/homebrew-tap"),
+              std::vector<std::string>{second_public.substr(0, second_public.find('\n'))});
     EXPECT_TRUE(w.key_files_left().empty());
 }
 
-TEST(SecretsBootstrap, RotationDeletesExactlyTheMatchingKeysInListOrder) {
+TEST(SecretsBootstrap, RotationDeletesExactlyTheMatchingKeysInListOrderAfterTheAdd) {
     SecretsWorld w;
-    w.answer("repo_deploy-key_list.stdout",
-             "[{\"id\":-5,\"title\":\"cli release (CI push)\"},"
-             "{\"id\":6,\"title\":\"CLI release (CI push)\"},"
-             "{\"id\":7,\"title\":\"other release (CI push)\"},"
-             "{\"id\":9223372036854775807,\"title\":\"cli release (CI push)\"}]");
-    auto r = w.run({"secrets", "cli", "--owner", "ignored", "--tap", "tapname", "-o", "text"});
+    w.seed_key("me/formulae", 5, "cli release (CI push)");
+    w.seed_key("me/formulae", 6, "CLI release (CI push)");
+    w.seed_key("me/formulae", 7, "other release (CI push)");
+    w.seed_key("me/formulae", 9, "cli release (CI push)");
+    auto r = w.run({"secrets", "cli", "--owner", "ignored", "--tap", "me/formulae", "-o", "text"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out,
               "Secrets on ignored/cli\n  set: HOMEBREW_TAP_DEPLOY_KEY\n"
               "  skipped CARGO_REGISTRY_TOKEN: " +
                   kCargoReason + "\n  skipped PYPI_API_TOKEN: " + kPypiReason +
-                  "\n  note: rotated existing deploy key cli release (CI push) on tapname\n");
+                  "\n  note: rotated existing deploy key cli release (CI push) on me/formulae"
+                  "\n  note: set variable HOMEBREW_TAP to me/formulae\n");
     const auto calls = w.calls();
-    ASSERT_EQ(calls.size(), 8u);
-    EXPECT_EQ(calls[1], "repo view ignored/cli --json name");
-    EXPECT_EQ(calls[2], "repo view tapname --json name");
-    EXPECT_EQ(calls[3], "repo deploy-key list -R tapname --json id,title");
-    EXPECT_EQ(calls[4], "repo deploy-key delete -5 -R tapname");
-    EXPECT_EQ(calls[5], "repo deploy-key delete 9223372036854775807 -R tapname");
-    EXPECT_EQ(calls[6].rfind("repo deploy-key add ", 0), 0u);
-    EXPECT_EQ(calls[7], "secret set HOMEBREW_TAP_DEPLOY_KEY -R ignored/cli");
+    ASSERT_EQ(calls.size(), 11u);
+    EXPECT_EQ(calls[0], "--version");
+    EXPECT_EQ(calls[2], "repo view ignored/cli --json name");
+    EXPECT_EQ(calls[3], "repo view me/formulae --json name");
+    EXPECT_EQ(calls[4], "repo deploy-key list -R me/formulae --json id,title");
+    EXPECT_EQ(calls[5].rfind("repo deploy-key add ", 0), 0u);
+    EXPECT_EQ(calls[6], "repo deploy-key delete 5 -R me/formulae");
+    EXPECT_EQ(calls[7], "repo deploy-key delete 9 -R me/formulae");
+    EXPECT_EQ(calls[8], "secret set HOMEBREW_TAP_DEPLOY_KEY -R ignored/cli");
+    EXPECT_EQ(calls[9], "repo deploy-key list -R me/formulae --json id,title,key");
+    EXPECT_EQ(calls[10], "variable set HOMEBREW_TAP --body me/formulae -R ignored/cli");
+    EXPECT_EQ(read_file(w.store / "variables/ignored%cli/HOMEBREW_TAP"), "me/formulae");
+    EXPECT_EQ(w.registered_keys("me/formulae").size(), 3u);
 }
 
 TEST(SecretsVerify, ReportsPresenceInListOrderAndNeverTouchesTheTapOrStdin) {
@@ -162,9 +174,9 @@ TEST(SecretsVerify, ReportsPresenceInListOrderAndNeverTouchesTheTapOrStdin) {
     EXPECT_EQ(all.out,
               "{\"repo\":\"me/tool\",\"present\":[\"CARGO_REGISTRY_TOKEN\","
               "\"HOMEBREW_TAP_DEPLOY_KEY\",\"PYPI_API_TOKEN\"],\"missing\":[]}\n");
-    ASSERT_EQ(w.calls(),
-              (std::vector<std::string>{"secret list -R me/tool --json name -q .[].name"}));
-    EXPECT_EQ(w.stdin_of(0), "");
+    ASSERT_EQ(w.calls(), (std::vector<std::string>{
+                             "--version", "secret list -R me/tool --json name -q .[].name"}));
+    EXPECT_EQ(w.stdin_of(1), "");
 
     w.answer("secret_list.stdout", "HOMEBREW_TAP_DEPLOY_KEY\n");
     auto some = w.run({"secrets", "tool", "--verify", "-o", "text"});
@@ -179,5 +191,5 @@ TEST(SecretsVerify, ReportsPresenceInListOrderAndNeverTouchesTheTapOrStdin) {
     EXPECT_EQ(failed.exit_code, 2);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err, backend_envelope("gh: HTTP 404: Not Found"));
-    EXPECT_EQ(w.calls().size(), 3u);
+    EXPECT_EQ(w.calls().size(), 6u);
 }
