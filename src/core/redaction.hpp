@@ -22,4 +22,9 @@ void clear_secrets();
 // values first, so a key is replaced whole before any of its lines.
 std::string redact(std::string_view text);
 
+// text with the user information of every URL in it ("https://user:token@host/...": what
+// comes between "://" and the last "@" before the host ends) replaced by "[redacted]": a
+// mirror's address may carry its credentials, and a report that echoes the address must not.
+std::string redact_url_credentials(std::string_view text);
+
 }  // namespace tarnwick

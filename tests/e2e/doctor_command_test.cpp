@@ -230,14 +230,23 @@ TEST_F(DoctorCommand, JudgesGhVersionLoginAndReachability) {
               Json::parse(R"({"detail":"`gh auth status` failed: You are not logged into any )"
                           R"(GitHub hosts.","findings":[],"fix":"gh auth login","item":"gh_login",)"
                           R"("status":"not_logged_in"})"));
-    EXPECT_EQ(item(r, "repo")["status"], "ok");
-    EXPECT_EQ(item(r, "tap")["status"], "unreachable");
-    EXPECT_EQ(item(r, "tap")["fix"], "gh repo create acme/homebrew-tap --public");
+    // Logged out, gh cannot tell a missing repository from a hidden one: neither is asked about,
+    // and neither is told to be created.
+    for (const std::string name : {"repo", "tap"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(item(r, name),
+                  Json::parse(R"({"detail":"could not be checked: gh is not logged in",)"
+                              R"("findings":[],"fix":"gh auth login","item":")" +
+                              name + R"(","status":"skipped"})"));
+    }
+    EXPECT_EQ(gh_calls().find("repo view"), std::string::npos) << gh_calls();
 
     // Reachable without admin rights: `secrets` could not write deploy keys or secrets.
     scenario("repo_view_acme%tool.stdout", "WRITE\n");
     scenario("auth_status.exit", "0");
     const RunResult writer = doctor({"acme/tool", "-o", "json"});
+    EXPECT_EQ(item(writer, "tap")["status"], "unreachable");
+    EXPECT_EQ(item(writer, "tap")["fix"], "gh repo create acme/homebrew-tap --public");
     const Json writer_repo = item(writer, "repo");
     EXPECT_EQ(writer_repo["status"], "no_admin");
     EXPECT_EQ(writer_repo["detail"],
@@ -519,6 +528,27 @@ TEST_F(DoctorCommand, LooksUpTheCrateAndPackageNames) {
         << item(closed, "crate_name");
     const RunResult free = doctor({"--project", "p", "-o", "json"});
     EXPECT_EQ(Json::parse(closed.out)["problems"], Json::parse(free.out)["problems"]);
+
+    // A mirror's credentials in its address are never echoed, in either form.
+    for (const char* format : {"json", "text"}) {
+        SCOPED_TRACE(format);
+        const RunResult mirror =
+            doctor({"--project", "p", "-o", format}, true,
+                   {{"TARNWICK_CRATES_INDEX_URL", "http://me:s3cret@127.0.0.1:1/index"},
+                    {"TARNWICK_PYPI_URL", "http://t0ken@127.0.0.1:1"}});
+        ASSERT_EQ(mirror.exit_code, 0) << mirror.err;
+        for (const char* secret : {"s3cret", "t0ken", "me:"}) {
+            EXPECT_EQ(mirror.out.find(secret), std::string::npos) << mirror.out;
+        }
+        EXPECT_NE(mirror.out.find("http://[redacted]@127.0.0.1:1/index/de/mo/demo-tool did not "
+                                  "answer: curl: (7)"),
+                  std::string::npos)
+            << mirror.out;
+        EXPECT_NE(mirror.out.find("http://[redacted]@127.0.0.1:1/pypi/demo-tool/json did not "
+                                  "answer"),
+                  std::string::npos)
+            << mirror.out;
+    }
 }
 
 // The items that follow the project: PyPI only with a wheel, Cargo.lock present and committed;

@@ -52,3 +52,28 @@ TEST(Redaction, TheReplacementIsNotSearchedAgain) {
     clear_secrets();
     EXPECT_EQ(redact("red["), "red[");
 }
+
+TEST(Redaction, TheUserInformationOfEveryUrlIsReplaced) {
+    struct Case {
+        const char* name;
+        std::string text, expected;
+    };
+    const std::vector<Case> cases = {
+        {"user and token", "no answer from https://me:s3cret@mirror.example/1/a within 5 s",
+         "no answer from https://[redacted]@mirror.example/1/a within 5 s"},
+        {"a token alone", "http://tok3n@h:8080", "http://[redacted]@h:8080"},
+        {"an @ in the token", "https://a:b@c@host/x", "https://[redacted]@host/x"},
+        {"two URLs", "https://a:1@h1/x and ftp://b:2@h2",
+         "https://[redacted]@h1/x and ftp://[redacted]@h2"},
+        {"@ in the path is no user", "https://host/users/@me?q=a@b#c@d",
+         "https://host/users/@me?q=a@b#c@d"},
+        {"no user", "https://index.crates.io/se/rd/serde", "https://index.crates.io/se/rd/serde"},
+        {"quoted", "fetch 'https://u:p@h' failed", "fetch 'https://[redacted]@h' failed"},
+        {"no scheme", "://u:p@h and mail me@host", "://u:p@h and mail me@host"},
+        {"at the end", "see git+https://x:y@", "see git+https://[redacted]@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redact_url_credentials(c.text), c.expected);
+    }
+}
