@@ -70,12 +70,6 @@ std::string with_stand_ins(const SecretsWorld& w) {
     return w.bin.path() + ":" + default_env(w.home.path()).at("PATH");
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
-    return out;
-}
-
 std::string first_line(const std::string& path) {
     std::string text = read_file(path);
     return text.substr(0, text.find('\n'));
@@ -204,14 +198,14 @@ TEST(SecretsLeak, TheKeyDirectoryIsPrivateUnderAnyTmpdirAndGoesAway) {
         EXPECT_EQ(dir.filename().string().rfind("tarnwick-key-", 0), 0u) << dir;
         EXPECT_EQ(first_line(w.home / "keygen.mode"), "700");
         EXPECT_FALSE(exists(dir)) << dir;
-        EXPECT_TRUE(entries(cwd.path()).empty());
+        EXPECT_TRUE(directory_entries(cwd.path()).empty());
         // The key that was read back is the one ssh-keygen wrote at the raw path.
         const auto calls = w.calls();
         ASSERT_EQ(calls.size(), 8u);
         EXPECT_EQ(w.stdin_of(6).rfind("-----BEGIN OPENSSH PRIVATE KEY-----\n", 0), 0u);
         EXPECT_EQ(read_file(w.log_file(5, "file")).rfind("ssh-ed25519 ", 0), 0u);
         if (!c.empty) {
-            EXPECT_EQ(entries(tmpdir), std::vector<std::string>{});
+            EXPECT_EQ(directory_entries(tmpdir), std::vector<std::string>{});
         }
     }
 }
@@ -257,7 +251,7 @@ TEST(SecretsLeak, NothingIsLeftWhenASignalArrivesWhileAKeyExists) {
             EXPECT_EQ(r.signal, sig) << r.err;
             EXPECT_EQ(r.out, "");
             EXPECT_FALSE(exists(held));
-            EXPECT_EQ(entries(w.tmp.path()), std::vector<std::string>{});
+            EXPECT_EQ(directory_entries(w.tmp.path()), std::vector<std::string>{});
         }
     }
 }
@@ -354,7 +348,7 @@ TEST(SecretsLeak, WhatGhSaysBackIsRedactedAndSurvivesAnUnreadValue) {
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.envelope);
-        EXPECT_EQ(entries(w.tmp.path()), std::vector<std::string>{});
+        EXPECT_EQ(directory_entries(w.tmp.path()), std::vector<std::string>{});
     }
     // A token of two lines, of which gh says back only the second.
     SecretsWorld w;
